@@ -140,9 +140,10 @@ public:
     Code* main_code(const CellRef& main);
     // Compiles a definition's body the first time it is called.
     void prepare(Code& code);
-    // The function value a definition with parameters named by the atom alone is: a partial
-    // application with no values yet, whose cell is the atom. Empty for any other atom.
-    Value named_function(Cell* atom);
+    // The function value a cell in normal form is when it is a definition with parameters given
+    // fewer arguments than it has, or named alone: a partial application of those values, whose
+    // cell is this one. Empty for any other cell.
+    Value function_of(Cell* c);
     // The node as code of its own, whose frame holds the values of its variables in the order of
     // its `free`: an argument a lazy head answers, evaluated where the reducer would evaluate it.
     Code* suspension(const Node* n);

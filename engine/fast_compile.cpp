@@ -321,7 +321,7 @@ Node* Compiler::closed_lambda(Cell* c, int depth) {
 // A definition with parameters named alone: a partial application with no values yet, whose cell
 // is the name. Null for any other subterm.
 Node* Compiler::named_definition(Cell* c) {
-    Value f = named_function(c);
+    Value f = function_of(c);
     if (!f.fn()) return nullptr;
     Node* n = make(NodeKind::Lit, c);
     f.fn()->node = n;
@@ -329,13 +329,19 @@ Node* Compiler::named_definition(Cell* c) {
     return n;
 }
 
-Value Compiler::named_function(Cell* atom) {
-    std::optional<Head> head = is_atom(atom) ? resolve_head(atom, 0) : std::nullopt;
-    if (!head || !head->definition || head->atom != atom) return Value();
-    Function* f = new_function(0);
+Value Compiler::function_of(Cell* c) {
+    std::vector<Cell*> args;
+    Cell* atom = c;
+    for (; is_pair(atom) && args.size() <= kMaxSpine; atom = left_of(atom)) args.push_back(right_of(atom));
+    if (!is_atom(atom)) return Value();
+    int given = static_cast<int>(args.size());
+    std::optional<Head> head = resolve_head(atom, given);
+    if (!head || !head->definition || head->atom != atom || given >= head->params) return Value();
+    Function* f = new_function(args.size());
     Value v = Value::of(f);
     f->code = code_of(atom_bytes(atom), *head->definition, head->params);
-    f->cell = CellRef(atom);
+    for (auto arg = args.rbegin(); arg != args.rend(); ++arg) f->values.push_back(value_of(CellRef(*arg)));
+    f->cell = CellRef(c);
     return v;
 }
 

@@ -622,14 +622,14 @@ private:
         return call(code, top, top, false, pc + 1, true);  // to ApplyResult
     }
 
-    // The function in the slot, a name's definition in place of the name's atom; null when it is
-    // none the tier applies.
+    // The function in the slot, a definition's partial application in place of its cell; null
+    // when it is none the tier applies.
     Function* function_applied(size_t mark) {
         Value& head = slots_[mark];
         if (Function* fn = head.fn()) return fn;
-        Cell* atom = head.cell();
-        if (!atom || !is_atom(atom)) return nullptr;
-        Value named = compiler_.named_function(atom);
+        Cell* c = head.cell();
+        if (!c || head.is_word()) return nullptr;
+        Value named = compiler_.function_of(c);
         if (!named.fn()) return nullptr;
         head = std::move(named);
         return head.fn();
