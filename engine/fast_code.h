@@ -42,6 +42,14 @@ struct Node {
     bool last = false;                           // Var: no later read of the slot in this frame
     bool lazy = false;                           // Partial: of a lazy head, some argument needing work
     bool built = false;                          // tmpl is a pair an inlined call built (fresh_copy)
+    // A node of a closure's body holding values the closure captured: its subterm is taken from
+    // the closure's own cell, held in the frame's slot `own`, by `path` (bit i: the right part at
+    // step i), with the values of `free` marked in `in_cell` already in place there.
+    int16_t own = -1;
+    uint8_t path_length = 0;
+    uint8_t shared = 0;  // Partial: its first arguments, which the pairs of the own cell hold
+    uint32_t in_cell = 0;
+    uint64_t path = 0;
     Cell* tmpl = nullptr;                        // the subterm of the body this node stands for
     std::vector<std::pair<char, uint8_t>> free;  // variables of tmpl held in the frame, by slot
     Value lit;                                   // Lit
@@ -102,6 +110,8 @@ struct Code {
     // nor a bound value: the reducer takes such a pair from the closure's own cell, shared, where
     // a frame could only copy the template's, so the reducer applies such a closure.
     bool reducer_applies = false;
+    // Otherwise such a body takes those pairs from the closure's own cell, which this slot holds.
+    int own_slot = -1;
     // A definition whose name is a lazy head: its arguments are not evaluated before its call.
     bool lazy = false;
 };
@@ -140,8 +150,8 @@ public:
     Code* main_code(const CellRef& main);
     // Compiles a definition's body the first time it is called.
     void prepare(Code& code);
-    // The function value a cell in normal form is when it is a definition with parameters given
-    // fewer arguments than it has, or named alone: a partial application of those values, whose
+    // The function value a cell in normal form is when it is a definition with parameters or a
+    // builtin given fewer arguments than it takes, or named alone: a partial application of those values, whose
     // cell is this one. Empty for any other cell.
     Value function_of(Cell* c);
     // The node as code of its own, whose frame holds the values of its variables in the order of
@@ -164,12 +174,15 @@ private:
     bool is_bound_variable(const Cell* c) const;
     void mark_last_reads(Node* n, std::bitset<256>& read_later);
     static bool builds_from_captured(const Node* n, int captured);
+    bool takes_own_cell(Code& code, Cell* root, uint32_t in_cell_slots);
     static bool shares_captured(const Node* n, int captured);
     Node* make(NodeKind kind, Cell* c);
     Code* code_of(std::string_view name, const CellRef& body, int params);
+    Code* builtin_code(Cell* atom, int params);
 
     std::deque<Node> nodes_;
     std::map<std::string, Code, std::less<>> codes_;
+    std::map<std::string, Code, std::less<>> builtin_codes_;
     std::deque<Code> lambdas_;
     std::deque<CellRef> inlined_;  // the bodies of lazy calls with their arguments in place
     std::map<const Node*, Code*> suspensions_;

@@ -136,6 +136,19 @@ Code* Compiler::code_of(std::string_view name, const CellRef& body, int params) 
     return &it->second;
 }
 
+// A builtin applied as a function value runs as the call of a definition `\a\b\f a b` would.
+Code* Compiler::builtin_code(Cell* atom, int params) {
+    std::string name(atom_bytes(atom));
+    auto it = builtin_codes_.find(name);
+    if (it != builtin_codes_.end()) return &it->second;
+    CellRef body(atom);
+    for (int i = 0; i < params; ++i) body = classified_pair(std::move(body), CellRef::atom(std::string(1, char('a' + i))));
+    for (int i = params; i-- > 0;)
+        body = classified_pair(classified_pair(CellRef::atom("\\"), CellRef::atom(std::string(1, char('a' + i)))),
+                               std::move(body));
+    return &builtin_codes_.emplace(std::move(name), Code{body, params, params, nullptr}).first->second;
+}
+
 void Compiler::prepare(Code& code) {
     if (code.entry) return;
     std::memset(scope_, -1, sizeof scope_);
@@ -281,7 +294,8 @@ Node* Compiler::compile_lambda(Cell* c, int depth) {
     std::bitset<256> read_later;
     mark_last_reads(body.entry, read_later);
     // A lambda right inside is made with this closure as its maker (Machine::apply_take).
-    body.reducer_applies = body.entry->kind != NodeKind::Lambda && builds_from_captured(body.entry, captured);
+    if (body.entry->kind != NodeKind::Lambda && builds_from_captured(body.entry, captured))
+        body.reducer_applies = !takes_own_cell(body, right_of(c), (uint32_t{1} << captured) - 1);
     n->callee = &body;
     return n;
 }
@@ -296,6 +310,7 @@ Code* Compiler::suspension(const Node* n) {
     body.entry = compile(n->tmpl, 0, body);
     std::bitset<256> read_later;
     mark_last_reads(body.entry, read_later);
+    if (n->own >= 0) body.reducer_applies = !takes_own_cell(body, n->tmpl, n->in_cell);
     suspensions_.emplace(n, &body);
     return &body;
 }
@@ -336,10 +351,12 @@ Value Compiler::function_of(Cell* c) {
     if (!is_atom(atom)) return Value();
     int given = static_cast<int>(args.size());
     std::optional<Head> head = resolve_head(atom, given);
-    if (!head || !head->definition || head->atom != atom || given >= head->params) return Value();
+    if (!head || head->atom != atom || given >= head->params) return Value();
+    if (head->builtin && head->params > static_cast<int>(kMaxBuiltinArity)) return Value();
     Function* f = new_function(args.size());
     Value v = Value::of(f);
-    f->code = code_of(atom_bytes(atom), *head->definition, head->params);
+    f->code = head->builtin ? builtin_code(atom, head->params)
+                            : code_of(atom_bytes(atom), *head->definition, head->params);
     for (auto arg = args.rbegin(); arg != args.rend(); ++arg) f->values.push_back(value_of(CellRef(*arg)));
     f->cell = CellRef(c);
     return v;
@@ -400,6 +417,137 @@ bool Compiler::shares_captured(const Node* n, int captured) {
         pending.push_back({right_of(c), own});
     }
     return false;
+}
+
+namespace {
+
+bool in_slots(uint32_t slots, uint8_t slot) { return slot < 32 && (slots >> slot) & 1; }
+
+// Which values of the node's `free` are in `slots`, by their places there.
+uint32_t in_cell_of(const Node* n, uint32_t slots) {
+    uint32_t in_cell = 0;
+    for (size_t i = 0; i < n->free.size(); ++i)
+        if (in_slots(slots, n->free[i].second)) in_cell |= uint32_t{1} << i;
+    return in_cell;
+}
+
+constexpr uint8_t kLongestPath = 63;
+
+struct Path {
+    uint64_t bits = 0;  // bit i: the right part at step i
+    uint8_t length = 0;
+
+    Path step(bool right) const { return Path{bits | uint64_t{right} << length, static_cast<uint8_t>(length + 1)}; }
+};
+
+// Where `part` lies under `whole`, from `from`: the first spine place (the head, then each
+// argument in turn) holding it that no earlier part took, else its only occurrence beneath; false
+// when neither.
+bool path_of_part(Cell* whole, Path from, const Cell* part, std::vector<uint64_t>& taken, Path& path) {
+    std::vector<std::pair<Cell*, Path>> places;  // from the top down: each level, then its argument
+    Path level = from;
+    for (Cell* c = whole;; c = left_of(c), level = level.step(false)) {
+        places.push_back({c, level});
+        if (!is_pair(c) || level.length == kLongestPath) break;
+        places.push_back({right_of(c), level.step(true)});
+    }
+    for (size_t i = places.size(); i-- > 0;) {
+        auto [c, at] = places[i];
+        uint64_t key = at.bits | uint64_t{at.length} << 56;  // bits stay below 2^56 on the spine
+        if (c != part || at.length > 55 || std::find(taken.begin(), taken.end(), key) != taken.end()) continue;
+        taken.push_back(key);
+        path = at;
+        return true;
+    }
+    // Not on the spine: an argument an inlined call put in its place, found where it is alone.
+    size_t found = 0;
+    std::vector<std::pair<Cell*, Path>> pending{{whole, from}};
+    while (!pending.empty() && found < 2) {
+        auto [c, at] = pending.back();
+        pending.pop_back();
+        if (c == part) {
+            path = at;
+            ++found;
+            continue;
+        }
+        if (!is_pair(c) || at.length == kLongestPath) continue;
+        pending.push_back({left_of(c), at.step(false)});
+        pending.push_back({right_of(c), at.step(true)});
+    }
+    return found == 1;
+}
+
+// The nodes under n (at `path` in the own cell) holding a value of `in_cell_slots`, each with its
+// path there; false when one has none.
+bool find_paths(Node* n, Path path, uint32_t in_cell_slots, std::vector<std::pair<Node*, Path>>& found) {
+    if (n->built) return false;
+    found.emplace_back(n, path);
+    if (n->kind == NodeKind::Lambda) return true;  // its body is code of its own
+    std::vector<uint64_t> taken;
+    for (Node* part : n->parts) {
+        if (part->kind == NodeKind::Var || in_cell_of(part, in_cell_slots) == 0) continue;
+        Path at;
+        if (!path_of_part(n->tmpl, path, part->tmpl, taken, at) || !find_paths(part, at, in_cell_slots, found))
+            return false;
+    }
+    return true;
+}
+
+size_t shared_arguments(const Node* n, uint32_t in_cell_slots);
+
+// Whether the value the node makes has for its cell the node's subterm in the own cell, as it is
+// there: a literal, a value in place there, or a function of those alone.
+bool held_whole(const Node* n, uint32_t in_cell_slots) {
+    switch (n->kind) {
+        case NodeKind::Lit: return true;
+        case NodeKind::Var: return in_slots(in_cell_slots, n->slot);
+        case NodeKind::Lambda:
+        case NodeKind::Partial:
+            for (auto [letter, slot] : n->free)
+                if (!in_slots(in_cell_slots, slot)) return false;
+            return n->kind == NodeKind::Lambda || shared_arguments(n, in_cell_slots) == n->parts.size();
+        default: return false;
+    }
+}
+
+// How many first arguments of a partial application the own cell holds in place: values it
+// holds, each where the template's spine has it.
+size_t shared_arguments(const Node* n, uint32_t in_cell_slots) {
+    std::vector<const Cell*> spine;
+    for (Cell* c = n->tmpl; is_pair(c) && spine.size() < n->parts.size(); c = left_of(c)) spine.push_back(right_of(c));
+    if (spine.size() != n->parts.size()) return 0;
+    std::reverse(spine.begin(), spine.end());
+    size_t shared = 0;
+    for (const Node* part : n->parts) {
+        if (!held_whole(part, in_cell_slots) || spine[shared] != part->tmpl) break;
+        ++shared;
+    }
+    return shared;
+}
+
+}  // namespace
+
+// Whether the code may take the pairs holding the values in `in_cell_slots` (its captured ones,
+// already in place in the closure's own cell) from that cell, as the reducer shares them: then it
+// gets a slot for that cell. `root` is the template the cell is an instance of.
+bool Compiler::takes_own_cell(Code& code, Cell* root, uint32_t in_cell_slots) {
+    if (code.frame_size >= kMaxFrame) return false;
+    std::vector<std::pair<Node*, Path>> found;
+    std::vector<uint64_t> taken;
+    Path path;
+    Node* entry = code.entry;
+    if (!path_of_part(root, Path{}, entry->tmpl, taken, path) || !find_paths(entry, path, in_cell_slots, found))
+        return false;
+    code.own_slot = code.frame_size++;
+    for (auto& [n, path] : found) {
+        n->in_cell = in_cell_of(n, in_cell_slots);
+        if (n->in_cell == 0) continue;
+        n->own = static_cast<int16_t>(code.own_slot);
+        n->path = path.bits;
+        n->path_length = path.length;
+        if (n->kind == NodeKind::Partial) n->shared = static_cast<uint8_t>(shared_arguments(n, in_cell_slots));
+    }
+    return true;
 }
 
 Node* Compiler::compile_bind(Cell* c, int depth, Code& code) {

@@ -234,7 +234,7 @@ private:
                     break;
                 }
                 case Op::Lit: slots_.push_back(in.node->lit); ++pc; break;
-                case Op::Closure: slots_.push_back(closure(in.node, &slots_[base_])); ++pc; break;
+                case Op::Closure: slots_.push_back(frame_closure(in.node, base_)); ++pc; break;
                 case Op::Global:
                     if (const Value* v = settled(in.node))
                         slots_.push_back(*v);
@@ -285,7 +285,7 @@ private:
                     break;
                 }
                 case Op::Partial: {
-                    Value v = partial(in.node, slots_.size() - in.node->parts.size());
+                    Value v = partial(in.node, slots_.size() - in.node->parts.size(), base_);
                     slots_.push_back(std::move(v));
                     ++pc;
                     break;
@@ -420,6 +420,16 @@ private:
         return ops;
     }
 
+    // Gives the frame the call just made its closure's own cell, when its code takes pairs from it.
+    void give_own_cell(const Code* code, CellRef own) {
+        if (code->own_slot >= 0) slots_[base_ + static_cast<size_t>(code->own_slot)] = Value::cell_only(std::move(own));
+    }
+    // The cell a call of the closure takes pairs from: its body, where its captured values are.
+    static CellRef own_cell(Value& closure) {
+        if (closure.fn()->code->own_slot < 0) return CellRef();
+        return CellRef(right_of(cell_of(closure).get()));
+    }
+
     // The call's value, on top, in place of its frame for the caller.
     const Instr* return_value() {
         Value v = pop();
@@ -535,27 +545,34 @@ private:
         size_t after = i + missing;  // the first argument left for the answer
         const Node* chosen = body->kind == NodeKind::Var && body->slot >= held ? n->parts[i + body->slot - held] : nullptr;
         if (chosen && !is_value_node(chosen)) {
+            bool here = after > count && !f.tail;
+            Code* code = here ? nullptr : compiler_.suspension(chosen);
+            if (code && code->reducer_applies) return hand_over_rest(in, pc);
             // The ones before it are let go of; a later one may read a slot the chosen one reads.
             for (size_t j = i; n->parts[j] != chosen; ++j) drop_if_last(n->parts[j], f.base);
-            if (after > count && !f.tail) {
+            if (here) {
                 // The application's value, with nothing waiting for it: its code here.
                 f.chosen = true;
                 return following(pc, body->slot - held) + 1;
             }
             // Evaluated as a call of its own, in tail position of the application or with the
             // arguments after it waiting, as the reducer evaluates it with them as its frames.
-            Code* code = compiler_.suspension(chosen);
+            CellRef own = suspension_cell(code, chosen, f.base);
             size_t top = slots_.size();
             slots_.reserve(chosen->free.size());
             for (auto [letter, slot] : chosen->free) slots_.push_reserved(slots_[f.base + slot]);
+            const Instr* next;
             if (after > count) {
                 uint32_t mark = f.mark;
                 slots_[mark].clear();
                 applications_.pop_back();
-                return call(code, top, mark, true, pc + in.join);
+                next = call(code, top, mark, true, pc + in.join);
+            } else {
+                f.next = static_cast<uint8_t>(after);
+                next = call(code, top, top, false, following(pc, after - i) - 1, true);  // to ApplyResult
             }
-            f.next = static_cast<uint8_t>(after);
-            return call(code, top, top, false, following(pc, after - i) - 1, true);  // to ApplyResult
+            give_own_cell(code, std::move(own));
+            return next;
         }
         Value answer = body->kind == NodeKind::Lit ? body->lit
                        : chosen                    ? value_node(chosen, f.base)
@@ -565,6 +582,12 @@ private:
         slots_[f.mark] = std::move(answer);
         if (after > count) return finish_apply(pc + in.join);
         return following(pc, after - i);
+    }
+
+    // The cell a suspension of the node takes pairs from: the node's subterm in the own cell of
+    // the frame at `base`.
+    CellRef suspension_cell(const Code* code, const Node* n, size_t base) {
+        return code->own_slot >= 0 ? CellRef(own_subterm(n, base)) : CellRef();
     }
 
     // The ApplyFunc `k` arguments after the one at pc.
@@ -578,11 +601,11 @@ private:
         switch (n->kind) {
             case NodeKind::Var: return read(n, base);
             case NodeKind::Lit: return n->lit;
-            case NodeKind::Lambda: return closure(n, &slots_[base]);
+            case NodeKind::Lambda: return frame_closure(n, base);
             default: {
                 size_t first = slots_.size();
                 for (const Node* part : n->parts) slots_.push_back(value_node(part, base));
-                return partial(n, first);
+                return partial(n, first, base);
             }
         }
     }
@@ -599,27 +622,35 @@ private:
         CellRef answer;
         int choice = test_answer(select->parts[0], first, answer);
         slots_.resize(first);
-        if (choice < 0) {
-            CellRef g = branches_given(std::move(answer), select, f.base);
-            for (size_t i = 1; i < n->parts.size(); ++i) g = classified_pair(std::move(g), instantiate(n->parts[i], f.base));
-            uint32_t mark = f.mark;
-            bool tail = f.tail;
-            applications_.pop_back();
-            Value v = value_of(reduce_here(std::move(g), tail));
-            slots_.resize(mark);
-            slots_.push_back(std::move(v));
-            return pc + in.join;
-        }
+        if (choice < 0) return hand_over_applied(branches_given(std::move(answer), select, f.base), pc + in.join);
         const Node* branch = select->parts[choice ? 1 : 2];
         if (is_value_node(branch)) {
             slots_[f.mark] = value_node(branch, f.base);
             return pc + 2;  // ApplyFunc of the first argument
         }
         Code* code = compiler_.suspension(branch);
+        if (code->reducer_applies) return hand_over_applied(instantiate(branch, f.base), pc + in.join);
+        CellRef own = suspension_cell(code, branch, f.base);
         size_t top = slots_.size();
         slots_.reserve(branch->free.size());
         for (auto [letter, slot] : branch->free) slots_.push_reserved(slots_[f.base + slot]);
-        return call(code, top, top, false, pc + 1, true);  // to ApplyResult
+        const Instr* next = call(code, top, top, false, pc + 1, true);  // to ApplyResult
+        give_own_cell(code, std::move(own));
+        return next;
+    }
+
+    // The reducer's value for the function g applied to the application's arguments, at `next`:
+    // the application's value.
+    const Instr* hand_over_applied(CellRef g, const Instr* next) {
+        const Application& f = applications_.back();
+        for (size_t i = 1; i < f.node->parts.size(); ++i) g = classified_pair(std::move(g), instantiate(f.node->parts[i], f.base));
+        uint32_t mark = f.mark;
+        bool tail = f.tail;
+        applications_.pop_back();
+        Value v = value_of(reduce_here(std::move(g), tail));
+        slots_.resize(mark);
+        slots_.push_back(std::move(v));
+        return next;
     }
 
     // The function in the slot, a definition's partial application in place of its cell; null
@@ -672,12 +703,18 @@ private:
             // The last call: the application's value is the call's.
             uint32_t mark = f.mark;
             bool tail = f.tail;
+            CellRef own = own_cell(head);
             head.clear();
             applications_.pop_back();
-            return call(code, top, mark, tail, pc + in.join);
+            const Instr* next = call(code, top, mark, tail, pc + in.join);
+            give_own_cell(code, std::move(own));
+            return next;
         } else {
             f.next = static_cast<uint8_t>(i + 1);
-            return call(code, top, top, false, pc + 1, true);
+            CellRef own = own_cell(head);
+            const Instr* next = call(code, top, top, false, pc + 1, true);
+            give_own_cell(code, std::move(own));
+            return next;
         }
         if (i < count) return pc + 2;  // ApplyFunc of the next argument
         return finish_apply(pc + in.join);

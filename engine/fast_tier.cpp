@@ -37,6 +37,12 @@ bool is_cycle_mark(const Cell* c) {
 }  // namespace
 
 CellRef TierBase::instantiate(const Node* n, size_t base) {
+    if (n->own >= 0) {
+        CellRef g(own_subterm(n, base));
+        for (size_t i = 0; i < n->free.size(); ++i)
+            if (!((n->in_cell >> i) & 1)) g = substitute(g, cell_of(slots_[base + n->free[i].second]), n->free[i].first);
+        return g;
+    }
     CellRef g = n->built ? fresh_copy(n->tmpl) : CellRef(n->tmpl);
     for (auto [letter, slot] : n->free) g = substitute(g, cell_of(slots_[base + slot]), letter);
     return g;
@@ -103,11 +109,17 @@ Value TierBase::closure(const Node* n, const Value* low, size_t split, const Val
     return v;
 }
 
-Value TierBase::partial(const Node* n, size_t first) {
+Value TierBase::partial(const Node* n, size_t first, size_t base) {
     auto* f = new_function(n->parts.size());
     Value v = Value::of(f);
     f->code = n->callee;
     f->node = n;
+    if (n->own >= 0 && n->shared > 0) {
+        // Its first arguments' pairs, as the own cell holds them.
+        Cell* c = own_subterm(n, base);
+        for (size_t i = n->shared; i < n->parts.size(); ++i) c = left_of(c);
+        f->parent = Value::cell_only(CellRef(c));
+    }
     for (size_t i = 0; i < n->parts.size(); ++i) f->values.push_back(std::move(slots_[first + i]));
     slots_.resize(first);
     object_made(v);

@@ -274,12 +274,24 @@ protected:
 
     // The closure a Lambda node makes in a frame: its slots below `split` are read from `low`, the
     // others from `high`. A closure applied to one argument answers the closure of its inner lambda,
-    // which has it as `maker`: its cell shares what the maker's holds.
+    // which has it as `maker`: its cell shares what the maker's holds. A maker that is a cell is
+    // the lambda's subterm in the own cell of the closure whose body made it.
     static Value closure(const Node* n, const Value* low, size_t split = ~size_t{0}, const Value* high = nullptr,
                          Value maker = Value());
-    // The partial application a Partial node makes of the values pushed from `first` on, which
-    // it takes.
-    Value partial(const Node* n, size_t first);
+    // The partial application a Partial node makes in the frame at `base` of the values pushed
+    // from `first` on, which it takes.
+    Value partial(const Node* n, size_t first, size_t base);
+    // The closure a Lambda node makes in the frame at `base`.
+    Value frame_closure(const Node* n, size_t base) {
+        Value shared = n->own >= 0 ? Value::cell_only(CellRef(own_subterm(n, base))) : Value();
+        return closure(n, &slots_[base], ~size_t{0}, nullptr, std::move(shared));
+    }
+    // The node's subterm in the closure's own cell, held by the frame at `base`.
+    Cell* own_subterm(const Node* n, size_t base) {
+        Cell* c = slots_[base + static_cast<size_t>(n->own)].cell();
+        for (uint8_t i = 0; i < n->path_length; ++i) c = (n->path >> i) & 1 ? right_of(c) : left_of(c);
+        return c;
+    }
     // The partial application `head` extended by the values pushed from `top` on, which it takes.
     Value extension(Value head, size_t top);
 

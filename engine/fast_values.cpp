@@ -69,8 +69,15 @@ void push_unmade_parts(Function& f, std::vector<Function*>& pending) {
 CellRef make_function_cell(Function& f) {
     const Node* n = f.node;
     if (f.closure) {
-        // A closure with a maker is the maker's body, where the maker's captured values are in place.
+        // A closure with a maker is the maker's body, where the maker's captured values are in
+        // place; one whose maker is a cell, that cell, where those of `in_cell` are.
         Function* maker = f.parent.fn();
+        if (!maker && f.parent.cell()) {
+            CellRef g(f.parent.cell());
+            for (size_t i = 0; i < n->free.size(); ++i)
+                if (!((n->in_cell >> i) & 1)) g = substitute(g, cell_of(f.values[i]), n->free[i].first);
+            return g;
+        }
         CellRef g(maker ? right_of(maker->cell.get()) : n->tmpl);
         size_t in_place = maker ? maker->values.size() : 0;
         for (size_t i = 0; i < n->free.size(); ++i)
@@ -81,6 +88,10 @@ CellRef make_function_cell(Function& f) {
     CellRef g;
     if (f.parent.fn()) {
         g = f.parent.fn()->cell;
+    } else if (Cell* shared = f.parent.cell()) {
+        // The pairs of its first arguments, shared with the own cell of the closure that made it.
+        g = CellRef(shared);
+        first = n->shared;
     } else {
         std::vector<Cell*> spine;  // spine[i]: the application holding i + 1 arguments
         for (Cell* c = n->tmpl; is_pair(c) && spine.size() < f.values.size(); c = left_of(c)) spine.push_back(c);

@@ -28,6 +28,13 @@ fc\n\q{n+1}(y\fa (K q) y),
 fe\f\k\fp f (f k)'
   "closure from a binding" 'a\fb 3 4,
 fb\n\m\g{(y\z\V n m z y)}fp g (g 1)'
+  "one subterm twice in a closure" 'a\fe (fc 3) 5,
+fc\n\q{n+1}(y\fa (fa (K q) y) (fa (K q) y)),
+fe\f\k\fp f (f k)'
+  "argument a lazy head chooses inside a closure" 'a\fe (fc 3) 5,
+fc\n\q{n+1}(y\K (fg (K q) y) y),
+fg\x\y\fp x y,
+fe\f\k\fp f (f k)'
 )
 fail=0
 for ((i = 0; i < ${#cases[@]}; i += 2)); do
