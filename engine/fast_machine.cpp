@@ -420,14 +420,10 @@ private:
         return ops;
     }
 
-    // Gives the frame the call just made its closure's own cell, when its code takes pairs from it.
-    void give_own_cell(const Code* code, CellRef own) {
-        if (code->own_slot >= 0) slots_[base_ + static_cast<size_t>(code->own_slot)] = Value::cell_only(std::move(own));
-    }
-    // The cell a call of the closure takes pairs from: its body, where its captured values are.
-    static CellRef own_cell(Value& closure) {
-        if (closure.fn()->code->own_slot < 0) return CellRef();
-        return CellRef(right_of(cell_of(closure).get()));
+    // Gives the frame the call just made what its code takes pairs from, when it does: the
+    // closure, whose cell is made only once a pair is needed, or the subterm of a suspension.
+    void give_own_cell(const Code* code, Value own) {
+        if (code->own_slot >= 0) slots_[base_ + static_cast<size_t>(code->own_slot)] = std::move(own);
     }
 
     // The call's value, on top, in place of its frame for the caller.
@@ -557,7 +553,7 @@ private:
             }
             // Evaluated as a call of its own, in tail position of the application or with the
             // arguments after it waiting, as the reducer evaluates it with them as its frames.
-            CellRef own = suspension_cell(code, chosen, f.base);
+            Value own = suspension_cell(code, chosen, f.base);
             size_t top = slots_.size();
             slots_.reserve(chosen->free.size());
             for (auto [letter, slot] : chosen->free) slots_.push_reserved(slots_[f.base + slot]);
@@ -586,8 +582,8 @@ private:
 
     // The cell a suspension of the node takes pairs from: the node's subterm in the own cell of
     // the frame at `base`.
-    CellRef suspension_cell(const Code* code, const Node* n, size_t base) {
-        return code->own_slot >= 0 ? CellRef(own_subterm(n, base)) : CellRef();
+    Value suspension_cell(const Code* code, const Node* n, size_t base) {
+        return code->own_slot >= 0 ? Value::cell_only(CellRef(own_subterm(n, base))) : Value();
     }
 
     // The ApplyFunc `k` arguments after the one at pc.
@@ -630,7 +626,7 @@ private:
         }
         Code* code = compiler_.suspension(branch);
         if (code->reducer_applies) return hand_over_applied(instantiate(branch, f.base), pc + in.join);
-        CellRef own = suspension_cell(code, branch, f.base);
+        Value own = suspension_cell(code, branch, f.base);
         size_t top = slots_.size();
         slots_.reserve(branch->free.size());
         for (auto [letter, slot] : branch->free) slots_.push_reserved(slots_[f.base + slot]);
@@ -703,7 +699,7 @@ private:
             // The last call: the application's value is the call's.
             uint32_t mark = f.mark;
             bool tail = f.tail;
-            CellRef own = own_cell(head);
+            Value own = code->own_slot >= 0 ? head : Value();
             head.clear();
             applications_.pop_back();
             const Instr* next = call(code, top, mark, tail, pc + in.join);
@@ -711,7 +707,7 @@ private:
             return next;
         } else {
             f.next = static_cast<uint8_t>(i + 1);
-            CellRef own = own_cell(head);
+            Value own = code->own_slot >= 0 ? head : Value();
             const Instr* next = call(code, top, top, false, pc + 1, true);
             give_own_cell(code, std::move(own));
             return next;

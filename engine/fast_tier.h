@@ -136,20 +136,17 @@ public:
         lower_top(top);
     }
     // A tail call: the frame at `base` is let go of, and the `params` values pushed from `args`
-    // on become the first slots of a frame of `frame_size`, whose base is returned. The new frame
-    // stays where it was pushed, above the emptied slots, until more than kSlide of them lie above
-    // `floor`, the first frame's base: only then is it moved down there, so most tail calls move
-    // nothing, and a nested call above it wastes little room.
+    // on become the first slots of a frame of `frame_size` at `floor`, the first frame's base,
+    // which is returned: a tail call inside a deep recursion leaves no room behind.
     size_t replace_frame(size_t floor, size_t base, size_t args, size_t params, size_t frame_size) {
         for (size_t i = base; i < args; ++i) data_[i].clear();
-        if (args - floor > kSlide) {
+        if (args != floor) {
             // Moving up from the bottom, each slot written is empty: below args, or a pushed
             // value's already moved down.
             for (size_t i = 0; i < params; ++i) data_[floor + i].fill(std::move(data_[args + i]));
-            args = floor;
         }
-        reserve_frame(args, frame_size);
-        return args;
+        reserve_frame(floor, frame_size);
+        return floor;
     }
     // Releases the frame at `base` and puts the top at `floor`: the slots between, left behind by
     // replace_frame, are empty.
@@ -170,8 +167,6 @@ public:
     }
 
 private:
-    static constexpr size_t kSlide = 8;
-
     void lower_top(size_t top) {
         clean_ = std::max(clean_, top_);
         top_ = top;
@@ -286,9 +281,11 @@ protected:
         Value shared = n->own >= 0 ? Value::cell_only(CellRef(own_subterm(n, base))) : Value();
         return closure(n, &slots_[base], ~size_t{0}, nullptr, std::move(shared));
     }
-    // The node's subterm in the closure's own cell, held by the frame at `base`.
+    // The node's subterm in the closure's own cell: the body of the closure the frame at `base`
+    // holds, or the cell it holds.
     Cell* own_subterm(const Node* n, size_t base) {
-        Cell* c = slots_[base + static_cast<size_t>(n->own)].cell();
+        Value& own = slots_[base + static_cast<size_t>(n->own)];
+        Cell* c = own.fn() ? right_of(cell_of(own).get()) : own.cell();
         for (uint8_t i = 0; i < n->path_length; ++i) c = (n->path >> i) & 1 ? right_of(c) : left_of(c);
         return c;
     }
