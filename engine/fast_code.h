@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -152,8 +153,8 @@ public:
     void prepare(Code& code);
     // The function value a cell in normal form is when it is a definition with parameters or a
     // builtin given fewer arguments than it takes, or named alone: a partial application of those values, whose
-    // cell is this one. Empty for any other cell.
-    Value function_of(Cell* c);
+    // cell is this one; `deep`, its arguments likewise. Empty for any other cell.
+    Value function_of(Cell* c, bool deep = false);
     // The node as code of its own, whose frame holds the values of its variables in the order of
     // its `free`: an argument a lazy head answers, evaluated where the reducer would evaluate it.
     Code* suspension(const Node* n);
@@ -179,10 +180,14 @@ private:
     Node* make(NodeKind kind, Cell* c);
     Code* code_of(std::string_view name, const CellRef& body, int params);
     Code* builtin_code(Cell* atom, int params);
+    // The code and parameter count of the definition or builtin the atom names as a function;
+    // null for any other atom.
+    std::pair<Code*, int> function_code(Cell* atom);
 
     std::deque<Node> nodes_;
     std::map<std::string, Code, std::less<>> codes_;
     std::map<std::string, Code, std::less<>> builtin_codes_;
+    std::unordered_map<const Cell*, std::pair<CellRef, std::pair<Code*, int>>> function_codes_;
     std::deque<Code> lambdas_;
     std::deque<CellRef> inlined_;  // the bodies of lazy calls with their arguments in place
     std::map<const Node*, Code*> suspensions_;

@@ -336,7 +336,7 @@ Node* Compiler::closed_lambda(Cell* c, int depth) {
 // A definition with parameters named alone: a partial application with no values yet, whose cell
 // is the name. Null for any other subterm.
 Node* Compiler::named_definition(Cell* c) {
-    Value f = function_of(c);
+    Value f = function_of(c, true);
     if (!f.fn()) return nullptr;
     Node* n = make(NodeKind::Lit, c);
     f.fn()->node = n;
@@ -344,22 +344,37 @@ Node* Compiler::named_definition(Cell* c) {
     return n;
 }
 
-Value Compiler::function_of(Cell* c) {
+Value Compiler::function_of(Cell* c, bool deep) {
     std::vector<Cell*> args;
     Cell* atom = c;
-    for (; is_pair(atom) && args.size() <= kMaxSpine; atom = left_of(atom)) args.push_back(right_of(atom));
+    for (; is_pair(atom) && !is_data(atom) && args.size() <= kMaxSpine; atom = left_of(atom)) args.push_back(right_of(atom));
     if (!is_atom(atom)) return Value();
-    int given = static_cast<int>(args.size());
-    std::optional<Head> head = resolve_head(atom, given);
-    if (!head || head->atom != atom || given >= head->params) return Value();
-    if (head->builtin && head->params > static_cast<int>(kMaxBuiltinArity)) return Value();
+    auto [code, params] = function_code(atom);
+    if (!code || static_cast<int>(args.size()) >= params) return Value();
     Function* f = new_function(args.size());
     Value v = Value::of(f);
-    f->code = head->builtin ? builtin_code(atom, head->params)
-                            : code_of(atom_bytes(atom), *head->definition, head->params);
-    for (auto arg = args.rbegin(); arg != args.rend(); ++arg) f->values.push_back(value_of(CellRef(*arg)));
+    f->code = code;
+    for (auto arg = args.rbegin(); arg != args.rend(); ++arg) {
+        Value part = deep ? function_of(*arg, true) : Value();
+        f->values.push_back(part.fn() ? std::move(part) : value_of(CellRef(*arg)));
+    }
     f->cell = CellRef(c);
     return v;
+}
+
+std::pair<Code*, int> Compiler::function_code(Cell* atom) {
+    auto it = function_codes_.find(atom);
+    if (it != function_codes_.end()) return it->second.second;
+    std::pair<Code*, int> found{nullptr, 0};
+    std::optional<Head> head = resolve_head(atom, 0);
+    if (head && head->atom == atom && head->params > 0) {
+        if (head->definition)
+            found = {code_of(atom_bytes(atom), *head->definition, head->params), head->params};
+        else if (head->params <= static_cast<int>(kMaxBuiltinArity))
+            found = {builtin_code(atom, head->params), head->params};
+    }
+    function_codes_.emplace(atom, std::make_pair(CellRef(atom), found));
+    return found;
 }
 
 // Whether a node of the body may make cells from its template with a captured value (slots below
@@ -692,6 +707,13 @@ Node* Compiler::compile_spine(Cell* c, int depth, Code& code) {
         return definition_call(c, spine, h, *head, depth, code);
     }
     int k = head->params;
+    if (m < k && k <= static_cast<int>(kMaxBuiltinArity) && head->atom == h) {
+        // Given fewer arguments than it takes, a builtin is a function value like a definition.
+        Node* n = make(NodeKind::Partial, c);
+        compile_args(n, m);
+        n->callee = builtin_code(h, k);
+        return n;
+    }
     if (k == 0 || k > static_cast<int>(kMaxBuiltinArity) || (m != k && !(m >= k + 2 && select_ready_)))
         return make(NodeKind::Generic, c);
     Node* test = make(NodeKind::Prim, spine[k - 1]);

@@ -35,6 +35,9 @@ fe\f\k\fp f (f k)'
 fc\n\q{n+1}(y\K (fg (K q) y) y),
 fg\x\y\fp x y,
 fe\f\k\fp f (f k)'
+  "builtin given part of its arguments inside a closure" 'a\fe (fc 3) 5,
+fc\n\q{n+1}(y\fa (plus q) y),
+fe\f\k\fp f (f k)'
 )
 fail=0
 for ((i = 0; i < ${#cases[@]}; i += 2)); do
