@@ -421,9 +421,14 @@ private:
     }
 
     // Gives the frame the call just made what its code takes pairs from, when it does: the
-    // closure, whose cell is made only once a pair is needed, or the subterm of a suspension.
+    // closure, whose cell is made only once a pair is needed, or the subterm of a suspension. A
+    // closure held nowhere else and without a cell is let go of, as the reducer lets go of its
+    // cell once applied, so that its captured values are not held twice (a text it holds alone
+    // is then changed in place): its pairs can be shared with nothing, and the templates serve.
     void give_own_cell(const Code* code, Value own) {
-        if (code->own_slot >= 0) slots_[base_ + static_cast<size_t>(code->own_slot)] = std::move(own);
+        if (code->own_slot < 0) return;
+        if (Function* fn = own.fn(); fn && fn->refs == 1 && !fn->cell) return;
+        slots_[base_ + static_cast<size_t>(code->own_slot)] = std::move(own);
     }
 
     // The call's value, on top, in place of its frame for the caller.
@@ -583,7 +588,8 @@ private:
     // The cell a suspension of the node takes pairs from: the node's subterm in the own cell of
     // the frame at `base`.
     Value suspension_cell(const Code* code, const Node* n, size_t base) {
-        return code->own_slot >= 0 ? Value::cell_only(CellRef(own_subterm(n, base))) : Value();
+        Cell* own = code->own_slot >= 0 ? own_subterm(n, base) : nullptr;
+        return own ? Value::cell_only(CellRef(own)) : Value();
     }
 
     // The ApplyFunc `k` arguments after the one at pc.

@@ -37,8 +37,8 @@ bool is_cycle_mark(const Cell* c) {
 }  // namespace
 
 CellRef TierBase::instantiate(const Node* n, size_t base) {
-    if (n->own >= 0) {
-        CellRef g(own_subterm(n, base));
+    if (Cell* own = own_subterm(n, base)) {
+        CellRef g(own);
         for (size_t i = 0; i < n->free.size(); ++i)
             if (!((n->in_cell >> i) & 1)) g = substitute(g, cell_of(slots_[base + n->free[i].second]), n->free[i].first);
         return g;
@@ -114,9 +114,8 @@ Value TierBase::partial(const Node* n, size_t first, size_t base) {
     Value v = Value::of(f);
     f->code = n->callee;
     f->node = n;
-    if (n->own >= 0 && n->shared > 0) {
+    if (Cell* c = n->shared > 0 ? own_subterm(n, base) : nullptr) {
         // Its first arguments' pairs, as the own cell holds them.
-        Cell* c = own_subterm(n, base);
         for (size_t i = n->shared; i < n->parts.size(); ++i) c = left_of(c);
         f->parent = Value::cell_only(CellRef(c));
     }

@@ -278,14 +278,17 @@ protected:
     Value partial(const Node* n, size_t first, size_t base);
     // The closure a Lambda node makes in the frame at `base`.
     Value frame_closure(const Node* n, size_t base) {
-        Value shared = n->own >= 0 ? Value::cell_only(CellRef(own_subterm(n, base))) : Value();
-        return closure(n, &slots_[base], ~size_t{0}, nullptr, std::move(shared));
+        Cell* shared = own_subterm(n, base);
+        return closure(n, &slots_[base], ~size_t{0}, nullptr, shared ? Value::cell_only(CellRef(shared)) : Value());
     }
     // The node's subterm in the closure's own cell: the body of the closure the frame at `base`
-    // holds, or the cell it holds.
+    // holds, or the cell it holds; null when it holds none, the node's template then standing
+    // for it.
     Cell* own_subterm(const Node* n, size_t base) {
+        if (n->own < 0) return nullptr;
         Value& own = slots_[base + static_cast<size_t>(n->own)];
         Cell* c = own.fn() ? right_of(cell_of(own).get()) : own.cell();
+        if (!c) return nullptr;
         for (uint8_t i = 0; i < n->path_length; ++i) c = (n->path >> i) & 1 ? right_of(c) : left_of(c);
         return c;
     }
