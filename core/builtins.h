@@ -17,7 +17,7 @@ struct WordOrCell {
     int64_t word = 0;
     Cell* cell = nullptr;
 };
-// Calls a C binding without a redex: answers a cell, or null with the answer in `word`.
+// Calls a builtin without a redex: answers a cell, or null with the answer in `word`.
 using DirectHandler = CellRef (*)(const WordOrCell* args, int64_t& word);
 
 // Builtins whose answer on two canonical integers is computed without their numerals.
@@ -27,7 +27,7 @@ struct BuiltinEntry {
     uint8_t arity;
     BuiltinHandler handler;
     const char* name = "";  // the table's own key, for messages
-    DirectHandler direct = nullptr;  // C bindings only
+    DirectHandler direct = nullptr;  // builtins that take machine words as they are
     WordOp word_op = WordOp::None;
     // The answer depends on cells themselves (addresses, counts, identity, sharing), which the
     // fast tier does not build as the reducer does: a program reaching it runs on the reducer.

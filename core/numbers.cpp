@@ -121,13 +121,25 @@ int compare(const Integer& a, const Integer& b) {
     return (c > 0) - (c < 0);
 }
 
+std::optional<int64_t> floor_quotient(int64_t a, int64_t b) {
+    if (b == 0 || (a == INT64_MIN && b == -1)) return std::nullopt;
+    int64_t q = a / b, r = a % b;
+    if (r != 0 && ((r < 0) != (b < 0))) --q;
+    return q;
+}
+
+std::optional<int64_t> cent_remainder(int64_t a, int64_t b) {
+    if (b == 0) return std::nullopt;
+    uint64_t ma = magnitude_of(a), mb = magnitude_of(b);
+    uint64_t r = ma % mb;
+    // The result lies below |b| <= 2^63, so it fits a word.
+    return static_cast<int64_t>((a >= 0) == (b >= 0) || r == 0 ? r : mb - r);
+}
+
 std::optional<Integer> floor_quotient(const Integer& a, const Integer& b) {
     if (b.is_zero()) return std::nullopt;
-    if (a.is_small() && b.is_small() && !(a.small() == INT64_MIN && b.small() == -1)) {
-        int64_t q = a.small() / b.small(), r = a.small() % b.small();
-        if (r != 0 && ((r < 0) != (b.small() < 0))) --q;
-        return Integer(q);
-    }
+    if (a.is_small() && b.is_small())
+        if (std::optional<int64_t> q = floor_quotient(a.small(), b.small())) return Integer(*q);
     mpz_class q;
     mpz_fdiv_q(q.get_mpz_t(), a.to_mpz().get_mpz_t(), b.to_mpz().get_mpz_t());
     return Integer(q);
@@ -135,13 +147,8 @@ std::optional<Integer> floor_quotient(const Integer& a, const Integer& b) {
 
 std::optional<Integer> cent_remainder(const Integer& a, const Integer& b) {
     if (b.is_zero()) return std::nullopt;
+    if (a.is_small() && b.is_small()) return Integer(*cent_remainder(a.small(), b.small()));
     bool agree = (a.sign() >= 0) == (b.sign() >= 0);
-    if (a.is_small() && b.is_small()) {
-        uint64_t ma = magnitude_of(a.small()), mb = magnitude_of(b.small());
-        uint64_t r = ma % mb;
-        // Both results lie below |b| <= 2^63, so they fit a word.
-        return Integer(static_cast<int64_t>(agree || r == 0 ? r : mb - r));
-    }
     mpz_class ma = abs(a.to_mpz()), mb = abs(b.to_mpz()), r;
     mpz_tdiv_r(r.get_mpz_t(), ma.get_mpz_t(), mb.get_mpz_t());
     if (!agree && sgn(r) != 0) r = mb - r;

@@ -50,11 +50,14 @@ private:
     std::variant<int64_t, mpz_class> value_;
 };
 
-// Quotient rounded toward negative infinity; nothing for a zero divisor.
+// Quotient rounded toward negative infinity; nothing for a zero divisor. On words, nothing also
+// when it needs more than a word.
 std::optional<Integer> floor_quotient(const Integer& a, const Integer& b);
+std::optional<int64_t> floor_quotient(int64_t a, int64_t b);
 // |a| mod |b| when the signs agree, else |b| minus that (0 stays 0): never negative, below |b|.
 // Nothing for a zero divisor.
 std::optional<Integer> cent_remainder(const Integer& a, const Integer& b);
+std::optional<int64_t> cent_remainder(int64_t a, int64_t b);
 // Exact power; nothing when the result is no integer (a negative exponent of a base other
 // than 1 and -1) or would exceed kMaxPowerBits.
 std::optional<Integer> power(const Integer& base, const Integer& exponent);

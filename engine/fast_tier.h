@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "core/cell.h"
+#include "core/numbers.h"
 #include "engine/fast.h"
 #include "engine/fast_code.h"
 #include "engine/fast_values.h"
@@ -45,6 +46,13 @@ struct CycleMark {
             if (__builtin_mul_overflow(a, b, &r)) return false;
             out = word_value(r);
             return true;
+        case WordOp::Over:
+        case WordOp::Cent: {
+            std::optional<int64_t> q = op == WordOp::Over ? floor_quotient(a, b) : cent_remainder(a, b);
+            if (!q) return false;
+            out = word_value(*q);
+            return true;
+        }
         case WordOp::Less: out = boolean_value(a < b); return true;
         case WordOp::Gteq: out = boolean_value(a >= b); return true;
         case WordOp::Same: out = boolean_value(a == b); return true;

@@ -48,36 +48,63 @@ CellRef rank_builtin(CellRef, Cell* const* args) {
     }
 }
 
+// An argument as a machine word or a cell, read as the cell handlers read integers.
+bool is_integer_in(const WordOrCell& a) { return !a.cell || is_integer_arg(a.cell); }
+int64_t int64_in(const WordOrCell& a) { return a.cell ? to_int64(a.cell) : a.word; }
+uint64_t magnitude_in(const WordOrCell& a) {
+    if (a.cell) return to_uint64(a.cell);
+    return a.word < 0 ? 0 - static_cast<uint64_t>(a.word) : static_cast<uint64_t>(a.word);
+}
+
 // A load takes the magnitude of any integer form; a value that spells no integer reads as 0.
 template <typename T>
-CellRef load(CellRef, Cell* const* args) {
-    uint64_t address = to_uint64(args[0]);
+CellRef load_direct(const WordOrCell* in, int64_t& word) {
+    uint64_t address = magnitude_in(in[0]);
     if (!is_mappable(static_cast<int64_t>(address))) return atom_Z();
     T value;
     std::memcpy(&value, reinterpret_cast<const void*>(static_cast<uintptr_t>(address)), sizeof value);
-    return make_integer(static_cast<int64_t>(value));
+    word = static_cast<int64_t>(value);
+    return CellRef();
 }
 
 template <typename T>
-CellRef store(CellRef, Cell* const* args) {
-    if (!is_integer_arg(args[0]) || !is_integer_arg(args[1])) return atom_Z();
-    int64_t address = to_int64(args[0]);
+CellRef store_direct(const WordOrCell* in, int64_t&) {
+    if (!is_integer_in(in[0]) || !is_integer_in(in[1])) return atom_Z();
+    int64_t address = int64_in(in[0]);
     if (!is_mappable(address)) return atom_Z();
-    T value = static_cast<T>(to_int64(args[1]));
+    T value = static_cast<T>(int64_in(in[1]));
     std::memcpy(reinterpret_cast<void*>(static_cast<uintptr_t>(address)), &value, sizeof value);
     return atom_I();
 }
+
+// The handler on cells of a builtin that takes words as they are.
+template <int Arity, DirectHandler Direct>
+CellRef on_cells(CellRef, Cell* const* cells) {
+    WordOrCell in[Arity];
+    for (int i = 0; i < Arity; ++i) in[i].cell = cells[i];
+    int64_t word = 0;
+    CellRef answer = Direct(in, word);
+    return answer ? answer : make_integer(word);
+}
+
+template <int Arity, DirectHandler Direct>
+constexpr BuiltinImpl on_words_or_cells{Arity, unpacking_handler<Arity, on_cells<Arity, Direct>>, Direct};
+
+template <typename T>
+constexpr BuiltinImpl load = on_words_or_cells<1, load_direct<T>>;
+template <typename T>
+constexpr BuiltinImpl store = on_words_or_cells<2, store_direct<T>>;
 
 constexpr BuiltinRow kRows[] = {
     {"type", seeing_cells(builtin<1, type_builtin>)},
     {"tern", seeing_cells(builtin<1, tern_builtin>)},
     {"leak", seeing_cells(builtin<1, leak_builtin>)},
     {"raws", seeing_cells(builtin<2, raws_builtin>)},
-    {"rank", builtin<1, rank_builtin>},    {"getu", builtin<1, load<uint32_t>>},
-    {"gets", builtin<1, load<int32_t>>},   {"gett", builtin<1, load<uint16_t>>},  {"getv", builtin<1, load<int16_t>>},
-    {"getw", builtin<1, load<int64_t>>},   {"getz", builtin<1, load<int64_t>>},   {"getx", builtin<1, load<uint8_t>>},
-    {"gety", builtin<1, load<int8_t>>},    {"setu", builtin<2, store<uint32_t>>}, {"sett", builtin<2, store<uint16_t>>},
-    {"setw", builtin<2, store<uint64_t>>}, {"setx", builtin<2, store<uint8_t>>},
+    {"rank", builtin<1, rank_builtin>},    {"getu", load<uint32_t>},
+    {"gets", load<int32_t>},   {"gett", load<uint16_t>},  {"getv", load<int16_t>},
+    {"getw", load<int64_t>},   {"getz", load<int64_t>},   {"getx", load<uint8_t>},
+    {"gety", load<int8_t>},    {"setu", store<uint32_t>}, {"sett", store<uint16_t>},
+    {"setw", store<uint64_t>}, {"setx", store<uint8_t>},
 };
 
 }  // namespace
