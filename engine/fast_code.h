@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -115,6 +116,9 @@ struct Code {
     int own_slot = -1;
     // A definition whose name is a lazy head: its arguments are not evaluated before its call.
     bool lazy = false;
+    // A lazy head's body with the arguments of an application in place: after the values the
+    // head held, the frame holds these slots of the application's frame.
+    std::vector<uint8_t> outer_slots{};
 };
 
 // Whether evaluating the node changes nothing but the value's form: a slot, a literal, a closure,
@@ -158,6 +162,11 @@ public:
     // The node as code of its own, whose frame holds the values of its variables in the order of
     // its `free`: an argument a lazy head answers, evaluated where the reducer would evaluate it.
     Code* suspension(const Node* n);
+    // A lazy head's body (its code `lazy`, `held` arguments given already) with the arguments of
+    // the application n from `first` on in place of the others, as code whose frame holds the
+    // held values, then the slots of `outer_slots`; null when the body is no small combination
+    // of its parameters.
+    Code* lazy_instance(Code* lazy, size_t held, const Node* n, size_t first);
 
 private:
     Node* compile(Cell* c, int depth, Code& code);
@@ -183,14 +192,18 @@ private:
     // The code and parameter count of the definition or builtin the atom names as a function;
     // null for any other atom.
     std::pair<Code*, int> function_code(Cell* atom);
+    // The function a name alone is, made once for its atom.
+    Value named_function(Cell* atom);
 
     std::deque<Node> nodes_;
     std::map<std::string, Code, std::less<>> codes_;
     std::map<std::string, Code, std::less<>> builtin_codes_;
     std::unordered_map<const Cell*, std::pair<CellRef, std::pair<Code*, int>>> function_codes_;
+    std::unordered_map<const Cell*, Value> named_functions_;  // each holds its atom
     std::deque<Code> lambdas_;
     std::deque<CellRef> inlined_;  // the bodies of lazy calls with their arguments in place
     std::map<const Node*, Code*> suspensions_;
+    std::map<std::tuple<Code*, size_t, const Node*, size_t>, Code*> instances_;
     Code main_;
     int8_t scope_[26];  // slot of each letter in the body being compiled; -1 when not bound
     bool select_ready_ = false;

@@ -26,6 +26,14 @@ struct Head {
 
 namespace {
 
+// A new atom, classified: a pair built on it reads its class.
+CellRef classified_atom(std::string_view bytes) {
+    CellRef a = CellRef::atom(bytes);
+    classify(a.get());
+    return a;
+}
+CellRef variable_atom(char letter) { return classified_atom(std::string_view(&letter, 1)); }
+
 // The pairs inlined calls built, kept alive by the templates that hold them.
 std::unordered_set<const Cell*>& built_pairs() {
     static std::unordered_set<const Cell*> pairs;
@@ -142,10 +150,9 @@ Code* Compiler::builtin_code(Cell* atom, int params) {
     auto it = builtin_codes_.find(name);
     if (it != builtin_codes_.end()) return &it->second;
     CellRef body(atom);
-    for (int i = 0; i < params; ++i) body = classified_pair(std::move(body), CellRef::atom(std::string(1, char('a' + i))));
+    for (int i = 0; i < params; ++i) body = classified_pair(std::move(body), variable_atom(char('a' + i)));
     for (int i = params; i-- > 0;)
-        body = classified_pair(classified_pair(CellRef::atom("\\"), CellRef::atom(std::string(1, char('a' + i)))),
-                               std::move(body));
+        body = classified_pair(classified_pair(classified_atom("\\"), variable_atom(char('a' + i))), std::move(body));
     return &builtin_codes_.emplace(std::move(name), Code{body, params, params, nullptr}).first->second;
 }
 
@@ -339,7 +346,6 @@ Node* Compiler::named_definition(Cell* c) {
     Value f = function_of(c, true);
     if (!f.fn()) return nullptr;
     Node* n = make(NodeKind::Lit, c);
-    f.fn()->node = n;
     n->lit = std::move(f);
     return n;
 }
@@ -349,6 +355,7 @@ Value Compiler::function_of(Cell* c, bool deep) {
     Cell* atom = c;
     for (; is_pair(atom) && !is_data(atom) && args.size() <= kMaxSpine; atom = left_of(atom)) args.push_back(right_of(atom));
     if (!is_atom(atom)) return Value();
+    if (args.empty()) return named_function(atom);
     auto [code, params] = function_code(atom);
     if (!code || static_cast<int>(args.size()) >= params) return Value();
     Function* f = new_function(args.size());
@@ -359,6 +366,20 @@ Value Compiler::function_of(Cell* c, bool deep) {
         f->values.push_back(part.fn() ? std::move(part) : value_of(CellRef(*arg)));
     }
     f->cell = CellRef(c);
+    return v;
+}
+
+Value Compiler::named_function(Cell* atom) {
+    auto it = named_functions_.find(atom);
+    if (it != named_functions_.end()) return it->second;
+    Value v;
+    if (Code* code = function_code(atom).first) {
+        Function* f = new_function(0);
+        v = Value::of(f);
+        f->code = code;
+        f->cell = CellRef(atom);
+    }
+    named_functions_.emplace(atom, v);
     return v;
 }
 
@@ -633,46 +654,116 @@ Node* Compiler::lazy_call(Cell* c, const std::vector<Cell*>& spine, Cell* h, con
     return make(NodeKind::Generic, c);
 }
 
-// The body of a lazy definition with the spine's arguments in place of its parameters, as the
-// reducer's contraction leaves it, applied to any further arguments; null when the body is not a
-// small combination of its parameters and names (a lambda in it would need renaming). Subterms
-// holding no parameter are the body's own cells, shared, as the reducer shares them.
-Cell* Compiler::inlined_call(const std::vector<Cell*>& spine, const Head& head) {
+namespace {
+
+// The body's parameters by letter, and whether the body is a small combination of them and of
+// names that can be put in place by substitution; false for one with a lambda or a binding.
+bool inlinable_body(Cell*& body, int params, char* letters) {
     constexpr int kMostCells = 64;
-    Cell* body = head.definition->get();
-    char letters[kMaxParameters];
-    uint32_t parameters = 0;
-    for (int i = 0; i < head.params; ++i, body = right_of(body)) {
-        letters[i] = atom_chars(right_of(left_of(body)))[0];
-        parameters |= uint32_t{1} << (letters[i] - 'a');
-    }
+    for (int i = 0; i < params; ++i, body = right_of(body)) letters[i] = atom_chars(right_of(left_of(body)))[0];
     int cells = 0;
     std::vector<Cell*> pending{body};
     while (!pending.empty()) {
         Cell* x = pending.back();
         pending.pop_back();
         classify(x);
-        if (++cells > kMostCells || shape(x) == Shape::Lambda || shape(x) == Shape::Binding) return nullptr;
+        if (++cells > kMostCells || shape(x) == Shape::Lambda || shape(x) == Shape::Binding) return false;
         if (is_pair(x) && !is_data(x)) {
             pending.push_back(left_of(x));
             pending.push_back(right_of(x));
         }
     }
-    // The argument of the last parameter of a letter: an inner parameter hides an outer one.
-    auto argument_of = [&](char letter) -> Cell* {
-        for (int i = head.params - 1; i >= 0; --i)
-            if (letters[i] == letter) return right_of(spine[i]);
+    return true;
+}
+
+// The body with each parameter's letter replaced by its cell (the last parameter of a letter
+// hiding an earlier one), its pairs built afresh on every path to one, as a contraction builds them.
+CellRef placed(Cell* body, int params, const char* letters, Cell* const* cells) {
+    uint32_t parameters = 0;
+    for (int i = 0; i < params; ++i) parameters |= uint32_t{1} << (letters[i] - 'a');
+    auto cell_of_letter = [&](char letter) -> Cell* {
+        for (int i = params - 1; i >= 0; --i)
+            if (letters[i] == letter) return cells[i];
         return nullptr;
     };
     auto place = [&](auto& self, Cell* x) -> CellRef {
         if ((free_variables(x) & parameters) == 0) return CellRef(x);
-        if (is_atom(x)) return CellRef(argument_of(atom_chars(x)[0]));
+        if (is_atom(x)) return CellRef(cell_of_letter(atom_chars(x)[0]));
         return built_pair(self(self, left_of(x)), self(self, right_of(x)));
     };
-    CellRef g = place(place, body);
+    return place(place, body);
+}
+
+}  // namespace
+
+// The body of a lazy definition with the spine's arguments in place of its parameters, as the
+// reducer's contraction leaves it, applied to any further arguments; null when the body is not a
+// small combination of its parameters and names (a lambda in it would need renaming). Subterms
+// holding no parameter are the body's own cells, shared, as the reducer shares them.
+Cell* Compiler::inlined_call(const std::vector<Cell*>& spine, const Head& head) {
+    Cell* body = head.definition->get();
+    char letters[kMaxParameters];
+    if (!inlinable_body(body, head.params, letters)) return nullptr;
+    Cell* cells[kMaxParameters];
+    for (int i = 0; i < head.params; ++i) cells[i] = right_of(spine[i]);
+    CellRef g = placed(body, head.params, letters, cells);
     for (size_t i = head.params; i < spine.size(); ++i) g = built_pair(std::move(g), CellRef(right_of(spine[i])));
     inlined_.push_back(std::move(g));
     return inlined_.back().get();
+}
+
+Code* Compiler::lazy_instance(Code* lazy, size_t held, const Node* n, size_t first) {
+    auto key = std::make_tuple(lazy, held, n, first);
+    if (auto it = instances_.find(key); it != instances_.end()) return it->second;
+    Code* made = nullptr;
+    instances_.emplace(key, nullptr);
+    Cell* body = lazy->body.get();
+    char letters[kMaxParameters];
+    size_t params = static_cast<size_t>(lazy->params);
+    if (!inlinable_body(body, lazy->params, letters) || first + params - held > n->parts.size()) return nullptr;
+    // The arguments' variables keep their letters; each held value gets a letter none of them uses.
+    std::vector<std::pair<char, uint8_t>> outer;
+    uint32_t used = 0;
+    for (size_t j = first; j < first + params - held; ++j) {
+        const Node* arg = n->parts[j];
+        if (arg->own >= 0) return nullptr;  // its pairs are a closure's own cell's
+        for (auto [letter, slot] : arg->free) {
+            uint32_t bit = uint32_t{1} << (letter - 'a');
+            if (used & bit) continue;
+            used |= bit;
+            outer.emplace_back(letter, slot);
+        }
+    }
+    std::vector<CellRef> fresh;
+    Cell* cells[kMaxParameters];
+    char fresh_letters[kMaxParameters];
+    for (size_t p = 0; p < params; ++p) {
+        if (p >= held) {
+            cells[p] = n->parts[first + p - held]->tmpl;
+            continue;
+        }
+        int letter = 0;
+        while (letter < 26 && ((used >> letter) & 1)) ++letter;
+        if (letter == 26) return nullptr;
+        used |= uint32_t{1} << letter;
+        fresh_letters[p] = static_cast<char>('a' + letter);
+        fresh.push_back(variable_atom(fresh_letters[p]));
+        cells[p] = fresh.back().get();
+    }
+    inlined_.push_back(placed(body, static_cast<int>(params), letters, cells));
+    Cell* tmpl = inlined_.back().get();
+    int frame = static_cast<int>(held + outer.size());
+    Code& code = lambdas_.emplace_back(Code{CellRef(tmpl), frame, frame, nullptr});
+    std::memset(scope_, -1, sizeof scope_);
+    for (size_t p = 0; p < held; ++p) scope_[fresh_letters[p] - 'a'] = static_cast<int8_t>(p);
+    for (size_t k = 0; k < outer.size(); ++k) scope_[outer[k].first - 'a'] = static_cast<int8_t>(held + k);
+    code.entry = compile(tmpl, 0, code);
+    std::bitset<256> read_later;
+    mark_last_reads(code.entry, read_later);
+    for (auto [letter, slot] : outer) code.outer_slots.push_back(slot);
+    made = &code;
+    instances_[key] = made;
+    return made;
 }
 
 Node* Compiler::compile_spine(Cell* c, int depth, Code& code) {

@@ -541,8 +541,8 @@ private:
         size_t held = fn.values.size();
         size_t missing = static_cast<size_t>(fn.code->params) - held;
         const Node* body = entry_of(fn.code);
-        if (count + 1 - i < missing || (body->kind != NodeKind::Var && body->kind != NodeKind::Lit))
-            return hand_over_rest(in, pc);
+        if (count + 1 - i < missing) return hand_over_rest(in, pc);
+        if (body->kind != NodeKind::Var && body->kind != NodeKind::Lit) return lazy_body(in, pc, fn);
         size_t after = i + missing;  // the first argument left for the answer
         const Node* chosen = body->kind == NodeKind::Var && body->slot >= held ? n->parts[i + body->slot - held] : nullptr;
         if (chosen && !is_value_node(chosen)) {
@@ -583,6 +583,33 @@ private:
         slots_[f.mark] = std::move(answer);
         if (after > count) return finish_apply(pc + in.join);
         return following(pc, after - i);
+    }
+
+    // A lazy head given all it takes, some of it needing work, whose body is more than one of its
+    // parameters: its body with the arguments in place, run as the reducer goes on with it after
+    // the contraction, with the arguments after them waiting. One whose body is no small
+    // combination of its parameters is the reducer's.
+    const Instr* lazy_body(const Instr& in, const Instr* pc, Function& fn) {
+        Application& f = applications_.back();
+        size_t count = f.node->parts.size() - 1;
+        size_t i = in.index;
+        size_t held = fn.values.size();
+        size_t after = i + static_cast<size_t>(fn.code->params) - held;
+        Code* code = compiler_.lazy_instance(fn.code, held, f.node, i);
+        if (!code) return hand_over_rest(in, pc);
+        size_t top = slots_.size();
+        slots_.reserve(held + code->outer_slots.size());
+        for (const Value& v : fn.values) slots_.push_reserved(v);
+        for (uint8_t slot : code->outer_slots) slots_.push_reserved(slots_[f.base + slot]);
+        if (after > count) {
+            uint32_t mark = f.mark;
+            bool tail = f.tail;
+            slots_[mark].clear();
+            applications_.pop_back();
+            return call(code, top, mark, tail, pc + in.join);
+        }
+        f.next = static_cast<uint8_t>(after);
+        return call(code, top, top, false, following(pc, after - i) - 1, true);  // to ApplyResult
     }
 
     // The cell a suspension of the node takes pairs from: the node's subterm in the own cell of

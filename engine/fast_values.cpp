@@ -251,7 +251,15 @@ Value value_of(CellRef c) {
     return Value::cell_only(std::move(c));
 }
 
-Value boolean_value(bool b) { return value_of(boolean(b)); }
+Value boolean_value(bool b) {
+    // Made once for the atom the table answers now; never freed, so that no cell outlives its
+    // allocator at exit.
+    static Value* const made = new Value[2];
+    CellRef atom = boolean(b);
+    Value& v = made[b];
+    if (v.cell() != atom.get()) v = value_of(std::move(atom));
+    return v;
+}
 
 CellRef cell_of(Value& v) {
     if (Cell* c = v.cell()) return CellRef(c);

@@ -35,6 +35,8 @@ fe\f\k\fp f (f k)'
 fc\n\q{n+1}(y\K (fg (K q) y) y),
 fg\x\y\fp x y,
 fe\f\k\fp f (f k)'
+  "lazy head whose body takes arguments needing work" 'a\fb C (fa 1),
+fb\g\p\g fp p (p 3)'
   "builtin given part of its arguments inside a closure" 'a\fe (fc 3) 5,
 fc\n\q{n+1}(y\fa (plus q) y),
 fe\f\k\fp f (f k)'
