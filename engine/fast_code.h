@@ -44,6 +44,7 @@ struct Node {
     bool last = false;                           // Var: no later read of the slot in this frame
     bool lazy = false;                           // Partial: of a lazy head, some argument needing work
     bool built = false;                          // tmpl is a pair an inlined call built (fresh_copy)
+    bool in_instance = false;                    // of a lazy head's body with arguments in place
     // A node of a closure's body holding values the closure captured: its subterm is taken from
     // the closure's own cell, held in the frame's slot `own`, by `path` (bit i: the right part at
     // step i), with the values of `free` marked in `in_cell` already in place there.
@@ -89,6 +90,7 @@ enum class Op : uint8_t {
     ApplyResult,  // the value on top as the function applied next
     ApplyFunc,    // how the function takes the argument `index` and those after it
     ApplyTake,    // the argument `index` on top, taken
+    ApplyFinish,  // the function in the application's slot as its value
 };
 
 struct Instr {
@@ -100,6 +102,21 @@ struct Instr {
     int32_t target = 0;  // where a branch or an argument's code begins, from this instruction
     int32_t join = 0;    // where the value of a Select handed over, or of an Apply, goes on, likewise
     const Node* node = nullptr;
+};
+
+// A slot of the frame of the `level`th application whose arguments a lazy head's body takes,
+// read there as the variable `letter`.
+struct OuterSlot {
+    uint8_t level;
+    uint8_t slot;
+    char letter;
+};
+
+// Arguments `first` to `first + count - 1` of an application, given to a lazy head.
+struct ArgumentSource {
+    const Node* application;
+    size_t first;
+    size_t count;
 };
 
 struct Code {
@@ -116,9 +133,9 @@ struct Code {
     int own_slot = -1;
     // A definition whose name is a lazy head: its arguments are not evaluated before its call.
     bool lazy = false;
-    // A lazy head's body with the arguments of an application in place: after the values the
-    // head held, the frame holds these slots of the application's frame.
-    std::vector<uint8_t> outer_slots{};
+    // A lazy head's body with the arguments of applications in place: after the values the head
+    // held, the frame holds these slots of the applications' frames.
+    std::vector<OuterSlot> outer_slots{};
 };
 
 // Whether evaluating the node changes nothing but the value's form: a slot, a literal, a closure,
@@ -163,10 +180,10 @@ public:
     // its `free`: an argument a lazy head answers, evaluated where the reducer would evaluate it.
     Code* suspension(const Node* n);
     // A lazy head's body (its code `lazy`, `held` arguments given already) with the arguments of
-    // the application n from `first` on in place of the others, as code whose frame holds the
-    // held values, then the slots of `outer_slots`; null when the body is no small combination
-    // of its parameters.
-    Code* lazy_instance(Code* lazy, size_t held, const Node* n, size_t first);
+    // the sources in place of the others, in order, as code whose frame holds the held values,
+    // then its `outer_slots`; null when the body is no small combination of its parameters.
+    // Without `lazy`, the one held value (a function) applied to the arguments.
+    Code* lazy_instance(Code* lazy, size_t held, const std::vector<ArgumentSource>& sources);
 
 private:
     Node* compile(Cell* c, int depth, Code& code);
@@ -203,9 +220,18 @@ private:
     std::deque<Code> lambdas_;
     std::deque<CellRef> inlined_;  // the bodies of lazy calls with their arguments in place
     std::map<const Node*, Code*> suspensions_;
-    std::map<std::tuple<Code*, size_t, const Node*, size_t>, Code*> instances_;
+    struct InstanceKey {
+        Code* lazy;
+        size_t held;
+        std::vector<std::tuple<const Node*, size_t, size_t>> sources;
+        bool operator<(const InstanceKey& o) const {
+            return std::tie(lazy, held, sources) < std::tie(o.lazy, o.held, o.sources);
+        }
+    };
+    std::map<InstanceKey, Code*> instances_;
     Code main_;
     int8_t scope_[26];  // slot of each letter in the body being compiled; -1 when not bound
+    bool compiling_instance_ = false;
     bool select_ready_ = false;
     bool bind_ready_ = false;
 };

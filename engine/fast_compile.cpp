@@ -11,6 +11,7 @@
 #include "core/tables.h"
 #include "engine/fast_code.h"
 #include "engine/heads.h"
+#include "engine/reducer.h"
 
 namespace fast {
 
@@ -227,6 +228,7 @@ Node* Compiler::make(NodeKind kind, Cell* c) {
     n.kind = kind;
     n.tmpl = c;
     n.built = is_built_pair(c);
+    n.in_instance = compiling_instance_;
     uint32_t vars = free_variables(c);
     for (int i = 0; i < 26; ++i)
         if ((vars >> i) & 1 && scope_[i] >= 0) n.free.emplace_back(static_cast<char>('a' + i), scope_[i]);
@@ -712,58 +714,93 @@ Cell* Compiler::inlined_call(const std::vector<Cell*>& spine, const Head& head) 
     return inlined_.back().get();
 }
 
-Code* Compiler::lazy_instance(Code* lazy, size_t held, const Node* n, size_t first) {
-    auto key = std::make_tuple(lazy, held, n, first);
+Code* Compiler::lazy_instance(Code* lazy, size_t held, const std::vector<ArgumentSource>& sources) {
+    InstanceKey key{lazy, held, {}};
+    for (const ArgumentSource& source : sources) key.sources.emplace_back(source.application, source.first, source.count);
     if (auto it = instances_.find(key); it != instances_.end()) return it->second;
-    Code* made = nullptr;
     instances_.emplace(key, nullptr);
-    Cell* body = lazy->body.get();
+    Cell* body = lazy ? lazy->body.get() : nullptr;
     char letters[kMaxParameters];
-    size_t params = static_cast<size_t>(lazy->params);
-    if (!inlinable_body(body, lazy->params, letters) || first + params - held > n->parts.size()) return nullptr;
-    // The arguments' variables keep their letters; each held value gets a letter none of them uses.
-    std::vector<std::pair<char, uint8_t>> outer;
+    if (lazy && !inlinable_body(body, lazy->params, letters)) return nullptr;
+    // Each frame's variables keep their letters where no other frame's use them, else take new
+    // ones; each held value gets a letter of its own.
+    std::vector<OuterSlot> outer;
+    std::vector<CellRef> arguments;  // in place of the parameters after the held ones
     uint32_t used = 0;
-    for (size_t j = first; j < first + params - held; ++j) {
-        const Node* arg = n->parts[j];
-        if (arg->own >= 0) return nullptr;  // its pairs are a closure's own cell's
-        for (auto [letter, slot] : arg->free) {
-            uint32_t bit = uint32_t{1} << (letter - 'a');
-            if (used & bit) continue;
-            used |= bit;
-            outer.emplace_back(letter, slot);
-        }
-    }
-    std::vector<CellRef> fresh;
-    Cell* cells[kMaxParameters];
-    char fresh_letters[kMaxParameters];
-    for (size_t p = 0; p < params; ++p) {
-        if (p >= held) {
-            cells[p] = n->parts[first + p - held]->tmpl;
-            continue;
-        }
+    auto fresh_letter = [&]() -> int {
         int letter = 0;
         while (letter < 26 && ((used >> letter) & 1)) ++letter;
+        if (letter < 26) used |= uint32_t{1} << letter;
+        return letter;
+    };
+    for (uint8_t level = 0; level < sources.size(); ++level) {
+        const ArgumentSource& source = sources[level];
+        if (source.first + source.count > source.application->parts.size()) return nullptr;
+        std::vector<std::pair<char, char>> renamed;  // this frame's letter, the letter it takes
+        for (size_t j = source.first; j < source.first + source.count; ++j) {
+            const Node* arg = source.application->parts[j];
+            if (arg->own >= 0) return nullptr;  // its pairs are a closure's own cell's
+            // An argument of a body run so would make a body of a body, and so on without end.
+            if (arg->in_instance) return nullptr;
+            for (auto [letter, slot] : arg->free) {
+                auto known = std::find_if(outer.begin(), outer.end(),
+                                          [&](const OuterSlot& o) { return o.level == level && o.slot == slot; });
+                if (known != outer.end()) continue;
+                char taken = letter;
+                if ((used >> (letter - 'a')) & 1) {
+                    int fresh = fresh_letter();
+                    if (fresh == 26) return nullptr;
+                    taken = static_cast<char>('a' + fresh);
+                    renamed.emplace_back(letter, taken);
+                } else {
+                    used |= uint32_t{1} << (letter - 'a');
+                }
+                outer.push_back(OuterSlot{level, slot, taken});
+            }
+        }
+        for (size_t j = source.first; j < source.first + source.count; ++j) {
+            CellRef arg(source.application->parts[j]->tmpl);
+            for (auto [from, to] : renamed) arg = substitute(arg, variable_atom(to), from);
+            arguments.push_back(std::move(arg));
+        }
+    }
+    size_t params = held + arguments.size();
+    if (params > kMaxParameters || (lazy && params != static_cast<size_t>(lazy->params))) return nullptr;
+    std::vector<CellRef> fresh;
+    Cell* cells[kMaxParameters];
+    char held_letters[kMaxParameters];
+    for (size_t p = 0; p < params; ++p) {
+        if (p >= held) {
+            cells[p] = arguments[p - held].get();
+            continue;
+        }
+        int letter = fresh_letter();
         if (letter == 26) return nullptr;
-        used |= uint32_t{1} << letter;
-        fresh_letters[p] = static_cast<char>('a' + letter);
-        fresh.push_back(variable_atom(fresh_letters[p]));
+        held_letters[p] = static_cast<char>('a' + letter);
+        fresh.push_back(variable_atom(held_letters[p]));
         cells[p] = fresh.back().get();
     }
-    inlined_.push_back(placed(body, static_cast<int>(params), letters, cells));
+    if (lazy) {
+        inlined_.push_back(placed(body, static_cast<int>(params), letters, cells));
+    } else {
+        CellRef g(cells[0]);
+        for (size_t p = 1; p < params; ++p) g = built_pair(std::move(g), CellRef(cells[p]));
+        inlined_.push_back(std::move(g));
+    }
     Cell* tmpl = inlined_.back().get();
     int frame = static_cast<int>(held + outer.size());
     Code& code = lambdas_.emplace_back(Code{CellRef(tmpl), frame, frame, nullptr});
     std::memset(scope_, -1, sizeof scope_);
-    for (size_t p = 0; p < held; ++p) scope_[fresh_letters[p] - 'a'] = static_cast<int8_t>(p);
-    for (size_t k = 0; k < outer.size(); ++k) scope_[outer[k].first - 'a'] = static_cast<int8_t>(held + k);
+    for (size_t p = 0; p < held; ++p) scope_[held_letters[p] - 'a'] = static_cast<int8_t>(p);
+    for (size_t k = 0; k < outer.size(); ++k) scope_[outer[k].letter - 'a'] = static_cast<int8_t>(held + k);
+    compiling_instance_ = true;
     code.entry = compile(tmpl, 0, code);
+    compiling_instance_ = false;
     std::bitset<256> read_later;
     mark_last_reads(code.entry, read_later);
-    for (auto [letter, slot] : outer) code.outer_slots.push_back(slot);
-    made = &code;
-    instances_[key] = made;
-    return made;
+    code.outer_slots = std::move(outer);
+    instances_[key] = &code;
+    return &code;
 }
 
 Node* Compiler::compile_spine(Cell* c, int depth, Code& code) {

@@ -201,6 +201,11 @@ private:
     HeapStack<Application> applications_;
     size_t base_ = 0;
     size_t floor_ = 0;
+    // Where a call whose value is the waiting application's goes on: the value applied to no
+    // further argument.
+    static constexpr Instr finish_application_[2] = {Instr{Op::ApplyResult}, Instr{Op::ApplyFinish}};
+    // Where a tail call made after its caller's own code was left goes on: the call's value.
+    static constexpr Instr return_[1] = {Instr{Op::Return}};
     // The applications, with the calls above them, that the last reduction in tail position
     // answered: let go of at the Return that follows it, once the instruction has put its own
     // slots in order.
@@ -338,6 +343,7 @@ private:
                 case Op::ApplySelect: pc = apply_select(in, pc); break;
                 case Op::ApplyFunc: pc = apply_function(in, pc); break;
                 case Op::ApplyTake: pc = apply_take(in, pc); break;
+                case Op::ApplyFinish: pc = finish_apply(applications_.back().end); break;
             }
         }
     }
@@ -541,7 +547,10 @@ private:
         size_t held = fn.values.size();
         size_t missing = static_cast<size_t>(fn.code->params) - held;
         const Node* body = entry_of(fn.code);
-        if (count + 1 - i < missing) return hand_over_rest(in, pc);
+        if (count + 1 - i < missing) {
+            if (f.tail && (returns_.back().floor & kWaits)) return lazy_body_waiting(in, pc, fn);
+            return hand_over_rest(in, pc);
+        }
         if (body->kind != NodeKind::Var && body->kind != NodeKind::Lit) return lazy_body(in, pc, fn);
         size_t after = i + missing;  // the first argument left for the answer
         const Node* chosen = body->kind == NodeKind::Var && body->slot >= held ? n->parts[i + body->slot - held] : nullptr;
@@ -595,12 +604,9 @@ private:
         size_t i = in.index;
         size_t held = fn.values.size();
         size_t after = i + static_cast<size_t>(fn.code->params) - held;
-        Code* code = compiler_.lazy_instance(fn.code, held, f.node, i);
+        Code* code = compiler_.lazy_instance(fn.code, held, {ArgumentSource{f.node, i, after - i}});
         if (!code) return hand_over_rest(in, pc);
-        size_t top = slots_.size();
-        slots_.reserve(held + code->outer_slots.size());
-        for (const Value& v : fn.values) slots_.push_reserved(v);
-        for (uint8_t slot : code->outer_slots) slots_.push_reserved(slots_[f.base + slot]);
+        size_t top = push_instance_frame(code, fn, {f.base});
         if (after > count) {
             uint32_t mark = f.mark;
             bool tail = f.tail;
@@ -610,6 +616,75 @@ private:
         }
         f.next = static_cast<uint8_t>(after);
         return call(code, top, top, false, following(pc, after - i) - 1, true);  // to ApplyResult
+    }
+
+    // The frame of a lazy head's body with arguments in place: the values it held, then the
+    // slots of the applications' frames at `bases`. Returns where it begins.
+    size_t push_instance_frame(const Code* code, const Function& fn, std::initializer_list<size_t> bases) {
+        size_t top = slots_.size();
+        slots_.reserve(fn.values.size() + code->outer_slots.size());
+        for (const Value& v : fn.values) slots_.push_reserved(v);
+        for (const OuterSlot& o : code->outer_slots) slots_.push_reserved(slots_[bases.begin()[o.level] + o.slot]);
+        return top;
+    }
+
+    // A lazy head in tail position given fewer arguments than it takes, the rest of them waiting
+    // for its value: it takes those too, down the applications waiting, as the reducer's
+    // contraction takes them from its argument frames, and runs its body. The calls and
+    // applications it takes all of are let go of; the last application it takes from goes on
+    // after them. Given all that wait and still not all it takes, it is applied to them as a
+    // strict head is, its value a partial application.
+    const Instr* lazy_body_waiting(const Instr& in, const Instr* pc, Function& fn) {
+        const Application& f = applications_.back();
+        size_t i = in.index;
+        size_t given = f.node->parts.size() - i;
+        size_t still = static_cast<size_t>(fn.code->params) - fn.values.size() - given;
+        std::vector<ArgumentSource> sources{ArgumentSource{f.node, i, given}};
+        std::vector<size_t> bases{f.base};
+        size_t r = returns_.size(), a = applications_.size() - 1;
+        size_t left = 0;  // arguments of the last application left for the value
+        while (still > 0 && r > 0 && a > 0 && (returns_[r - 1].floor & kWaits)) {
+            const Application& w = applications_[a - 1];
+            size_t waiting = w.node->parts.size() - w.next;
+            size_t take = std::min(still, waiting);
+            sources.push_back(ArgumentSource{w.node, w.next, take});
+            bases.push_back(w.base);
+            still -= take;
+            left = waiting - take;
+            --r;
+            --a;
+            if (!w.tail) break;
+        }
+        Code* code = still > 0 ? compiler_.lazy_instance(nullptr, 1, sources)
+                               : compiler_.lazy_instance(fn.code, fn.values.size(), sources);
+        if (!code) return hand_over_rest(in, pc);
+        std::vector<Value> frame;
+        if (still > 0)
+            frame.push_back(slots_[f.mark]);
+        else
+            frame.assign(fn.values.begin(), fn.values.end());
+        for (const OuterSlot& o : code->outer_slots) frame.push_back(slots_[bases[o.level] + o.slot]);
+        slots_[f.mark].clear();
+        applications_.pop_back();
+        for (size_t level = 1; level + 1 < sources.size(); ++level) {
+            leave_call();
+            slots_.resize(applications_.back().mark);
+            applications_.pop_back();
+        }
+        Application& last = applications_.back();
+        size_t taken = sources.back().count;
+        Return& back = returns_.back();
+        if (left > 0) {
+            back.pc = following(back.pc + 1, taken) - 1;
+        } else {
+            back.pc = finish_application_;
+            back.floor &= ~kWaits;  // nothing waits for the value any more
+        }
+        last.next = static_cast<uint8_t>(last.next + taken);
+        size_t top = slots_.size();
+        slots_.reserve(frame.size());
+        for (Value& v : frame) slots_.push_reserved(std::move(v));
+        return call(code, top, top, true, return_);
     }
 
     // The cell a suspension of the node takes pairs from: the node's subterm in the own cell of

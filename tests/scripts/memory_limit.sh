@@ -53,6 +53,8 @@ shapes = {
     "shared_copy": "a\\raws(tern(" + nested + "))(tern(" + nested + "))0 1",
     "reals": "a\\rank(lisp(" + "real(" * n + "1" + ")" * n + "))",
     "report": "a\\deep %d" % n + chain,
+    # Numerals of S and B applied: whatever the fast tier compiles for them stays bounded.
+    "combinator_numeral": "a\\(num 16 (num 2) (n\\n+1) 0)%251,num\\n\\(n<1) (K I) (S B (num (n-1)))",
 }
 for name, text in shapes.items():
     with open(f"{work}/{name}.quib", "w") as f:
@@ -88,6 +90,7 @@ same|0|exact fast
 less_built|1|exact fast
 shared_copy|0|exact
 reals|20|exact fast
+combinator_numeral|25|exact fast
 report|128|exact fast
 CASES
 exit $fail
