@@ -742,9 +742,10 @@ Code* Compiler::lazy_instance(Code* lazy, size_t held, const std::vector<Argumen
             if (arg->own >= 0) return nullptr;  // its pairs are a closure's own cell's
             // An argument of a body run so would make a body of a body, and so on without end.
             if (arg->in_instance) return nullptr;
-            for (auto [letter, slot] : arg->free) {
+            for (const auto& [letter, slot] : arg->free) {
+                uint8_t at = slot;
                 auto known = std::find_if(outer.begin(), outer.end(),
-                                          [&](const OuterSlot& o) { return o.level == level && o.slot == slot; });
+                                          [&](const OuterSlot& o) { return o.level == level && o.slot == at; });
                 if (known != outer.end()) continue;
                 char taken = letter;
                 if ((used >> (letter - 'a')) & 1) {
