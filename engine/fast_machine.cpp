@@ -643,6 +643,7 @@ private:
         std::vector<size_t> bases{f.base};
         size_t r = returns_.size(), a = applications_.size() - 1;
         size_t left = 0;  // arguments of the last application left for the value
+        bool last_tail = false;
         while (still > 0 && r > 0 && a > 0 && (returns_[r - 1].floor & kWaits)) {
             const Application& w = applications_[a - 1];
             size_t waiting = w.node->parts.size() - w.next;
@@ -651,6 +652,7 @@ private:
             bases.push_back(w.base);
             still -= take;
             left = waiting - take;
+            last_tail = w.tail;
             --r;
             --a;
             if (!w.tail) break;
@@ -666,21 +668,26 @@ private:
         for (const OuterSlot& o : code->outer_slots) frame.push_back(slots_[bases[o.level] + o.slot]);
         slots_[f.mark].clear();
         applications_.pop_back();
-        for (size_t level = 1; level + 1 < sources.size(); ++level) {
+        // An application taken whole in tail position of its call is let go of with the call
+        // below it, so that a loop through such heads runs in the room of one turn.
+        bool last_whole = left == 0 && last_tail;
+        for (size_t level = 1; level + (last_whole ? 0 : 1) < sources.size(); ++level) {
             leave_call();
             slots_.resize(applications_.back().mark);
             applications_.pop_back();
         }
-        Application& last = applications_.back();
-        size_t taken = sources.back().count;
-        Return& back = returns_.back();
-        if (left > 0) {
-            back.pc = following(back.pc + 1, taken) - 1;
-        } else {
-            back.pc = finish_application_;
-            back.floor &= ~kWaits;  // nothing waits for the value any more
+        if (!last_whole) {
+            Application& last = applications_.back();
+            size_t taken = sources.back().count;
+            Return& back = returns_.back();
+            if (left > 0) {
+                back.pc = following(back.pc + 1, taken) - 1;
+            } else {
+                back.pc = finish_application_;
+                back.floor &= ~kWaits;  // nothing waits for the value any more
+            }
+            last.next = static_cast<uint8_t>(last.next + taken);
         }
-        last.next = static_cast<uint8_t>(last.next + taken);
         size_t top = slots_.size();
         slots_.reserve(frame.size());
         for (Value& v : frame) slots_.push_reserved(std::move(v));
