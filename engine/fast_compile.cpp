@@ -696,6 +696,23 @@ CellRef placed(Cell* body, int params, const char* letters, Cell* const* cells) 
     return place(place, body);
 }
 
+// The letters of the variables written in the term, free or bound.
+uint32_t letters_written(Cell* term) {
+    uint32_t letters = 0;
+    std::vector<Cell*> pending{term};
+    while (!pending.empty()) {
+        Cell* x = pending.back();
+        pending.pop_back();
+        if (is_atom(x)) {
+            if (is_variable_atom(x)) letters |= uint32_t{1} << (atom_chars(x)[0] - 'a');
+        } else if (!is_data(x)) {
+            pending.push_back(left_of(x));
+            pending.push_back(right_of(x));
+        }
+    }
+    return letters;
+}
+
 }  // namespace
 
 // The body of a lazy definition with the spine's arguments in place of its parameters, as the
@@ -726,10 +743,15 @@ Code* Compiler::lazy_instance(Code* lazy, size_t held, const std::vector<Argumen
     // ones; each held value gets a letter of its own.
     std::vector<OuterSlot> outer;
     std::vector<CellRef> arguments;  // in place of the parameters after the held ones
-    uint32_t used = 0;
+    uint32_t used = 0;  // letters the outer slots have
+    uint32_t written = 0;  // letters written anywhere in the arguments, bound ones too
+    for (const ArgumentSource& source : sources)
+        for (size_t j = source.first; j < source.first + source.count && j < source.application->parts.size(); ++j)
+            written |= letters_written(source.application->parts[j]->tmpl);
+    // A new letter is one written nowhere: renaming to it captures nothing.
     auto fresh_letter = [&]() -> int {
         int letter = 0;
-        while (letter < 26 && ((used >> letter) & 1)) ++letter;
+        while (letter < 26 && (((used | written) >> letter) & 1)) ++letter;
         if (letter < 26) used |= uint32_t{1} << letter;
         return letter;
     };
